@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the built installer image: PE32 (or PE32+ for the 64-bit check
-# build), only DLLs that ship with Windows imported, and the four resources
+# build), only DLLs that ship with Windows imported, none of those bound on
+# first call, and the four resources
 # the entry relies on (manifest, icon group 107 with 16..256 px, version
 # 1.3.4.1, "ZIP" 133).
 set -euo pipefail
@@ -15,6 +16,17 @@ imports=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
 while read -r dll; do
   echo "$dll" | grep -Eq "$allowed" || fail "imports a non-system DLL: $dll"
 done <<< "$imports"
+
+# DLLs bound on first call (VARNO_LAZY_IMPORT in the sources) stay out of
+# the import table: a call that slipped past its library's list would bring
+# its DLL back into every start.
+root=$(cd "$(dirname "$0")/.." && pwd)
+lazy=$(grep -rhoE 'VARNO_LAZY_IMPORT\(L"[^"]+"' "$root/ui" "$root/installer" | sed -E 's/.*L"([^"]+)"/\1/' |
+       tr 'A-Z' 'a-z' | sort -u)
+[ -n "$lazy" ] || fail "found no DLL bound on first call in the sources"
+while read -r dll; do
+  ! grep -qx "$dll" <<< "$imports" || fail "imports $dll at load, though it is bound on first call"
+done <<< "$lazy"
 
 listing=$(wrestool -l "$exe")
 echo "$listing" | grep -q -- "--type=24 " || fail "no manifest"

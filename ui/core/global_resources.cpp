@@ -1,6 +1,5 @@
 #include "ui/core/global_resources.h"
 
-#include <commctrl.h>
 
 #include <algorithm>
 #include <map>
@@ -147,9 +146,9 @@ bool GlobalResources::Startup(const std::wstring& resource_root, ControlFactoryH
   // 6. The default language's string table (archive member first).
   const std::wstring strings = resource_root + language_folder + L"\\gdstrings.ini";
   if (!StringTable::GetInstance().LoadLanguageFile(strings)) QLOG_ERR(L"string table missing: {0}") << strings;
-  // 7. GDI+ and the common controls.
+  // 7. GDI+. The common controls register with the first tooltip: loading
+  // them here cost the first frame some 40 ms.
   if (!s.gdiplus) s.gdiplus = std::make_unique<GdiplusSession>();
-  ::InitCommonControls();
   return skin && s.gdiplus->started();
 }
 

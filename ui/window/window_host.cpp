@@ -391,6 +391,7 @@ void Window::ShowTooltip(Control* control) {
   const std::wstring text = control->TooltipText();
   if (text.empty()) return;
   if (!tooltip_) {
+    ::InitCommonControls();  // the only common control the framework makes
     tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                  ::GetModuleHandleW(nullptr), nullptr);
