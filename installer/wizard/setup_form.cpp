@@ -64,6 +64,9 @@ LRESULT SetupForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kReleaseHeldMessage:
       ReleaseHeldMessages();
       break;
+    case kFinishInitMessage:
+      FinishInitData();
+      break;
     case WM_DOWNLOAD_FINISHED:
     case WM_INSTALL_FINISHED:
       // A confirmed quit is final: no box, no page, no installation after it.
@@ -132,13 +135,6 @@ void SetupForm::InitData() {
   QLOG_APP(L"------- init data -------");
   languages_.Init(GetUserUILanguageCode());
   settings_.Load();
-  const std::string device_id = GetDeviceId();
-  QLOG_APP(L"------- init ga -------");
-  analytics_.InitFromSettings(settings_, device_id);
-  QLOG_APP(L"------- init xd -------");
-  report_.InitFromSettings(settings_, device_id, GetFileVersionString(ExecutableFileName()));
-  CreateDownloader();
-  FillLanguageList();
   if (edit_path_) edit_path_->SetText(settings_.GetDefaultInstallPath());
   if (closebtn_) closebtn_->SetVisibleWithFade(true);
   if (minbtn_) minbtn_->SetVisibleWithFade(true);
@@ -147,6 +143,22 @@ void SetupForm::InitData() {
   if (switch_) switch_->SelectItem(kHomePage);
   ApplyTexts();
   if (carousel_index_ >= 1 && carousel_index_ <= 3) ShowSlide(carousel_index_);
+}
+
+// Posted rather than run inside the frame's present; posted messages still
+// come before any input the user gives the window.
+void SetupForm::OnFirstVisibleFrame() { ::PostMessageW(GetHWND(), kFinishInitMessage, 0, 0); }
+
+void SetupForm::FinishInitData() {
+  if (data_finished_) return;
+  data_finished_ = true;
+  const std::string device_id = GetDeviceId();
+  QLOG_APP(L"------- init ga -------");
+  analytics_.InitFromSettings(settings_, device_id);
+  QLOG_APP(L"------- init xd -------");
+  report_.InitFromSettings(settings_, device_id, GetFileVersionString(ExecutableFileName()));
+  CreateDownloader();
+  FillLanguageList();
   analytics_.SendEvent("Installer_Popup", "");
 }
 
@@ -215,6 +227,7 @@ void SetupForm::Close(UINT code) {
     return;
   }
   if (g_quit_box_showing) return;
+  FinishInitData();  // "Install_Cancel" needs the analytics client
   g_quit_box_showing = true;
   const int answer = ShowBox(Text(L"STRID_BOX_QUIT"), kQuitBoxFlags);
   g_quit_box_showing = false;
@@ -264,6 +277,7 @@ void SetupForm::FillLanguageList() {
 
 void SetupForm::ToggleCustomBox(ui::CheckBox* clicked) {
   if (!clicked) return;
+  FinishInitData();  // the box shows the language list
   const bool open = clicked->IsSelected();
   ui::CheckBox* other = clicked == checkbox_text_ ? checkbox_icon_ : checkbox_text_;
   if (other) other->SetSelected(open, false);
@@ -291,6 +305,7 @@ void SetupForm::ApplyComboLanguage() {
 }
 
 void SetupForm::ShowLanguage(const std::wstring& key) {
+  FinishInitData();
   languages_.SelectLanguage(key);
   if (combo_language_) {
     // The combo lists the catalogue in its order.
@@ -360,6 +375,7 @@ void SetupForm::CreateDownloader() {
 }
 
 void SetupForm::OnInstallClick() {
+  FinishInitData();
   analytics_.SendEvent("Install_Start", "");
   report_.Send("install", "start");
   // The combo may show a language picked with the keys, without an event:

@@ -55,6 +55,7 @@ class SetupForm : public ui::WindowImplBase {
   void Close(UINT code = 0) override;
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   void OnSkinLoaded() override;
+  void OnFirstVisibleFrame() override;
   LRESULT OnClose(UINT message, WPARAM wparam, LPARAM lparam, bool* handled) override;
   std::wstring SkinFolder() const override { return L"form"; }
   std::wstring SkinFile() const override { return L"setup_form.xml"; }
@@ -78,6 +79,10 @@ class SetupForm : public ui::WindowImplBase {
   };
 
   void InitData();
+  // What the first frame does not show: the device id and the telemetry
+  // clients, the downloader, the language list and "Installer_Popup". Runs
+  // once, after the first visible frame or before anything that needs it.
+  void FinishInitData();
   void CreateDownloader();
   void FillLanguageList();
   void ToggleCustomBox(ui::CheckBox* clicked);
@@ -144,6 +149,9 @@ class SetupForm : public ui::WindowImplBase {
 
   // Sent to ourselves when the last box closed and results wait.
   static constexpr UINT kReleaseHeldMessage = WM_APP + 0x67;
+  // Sent to ourselves by the first visible frame.
+  static constexpr UINT kFinishInitMessage = WM_APP + 0x68;
+  bool data_finished_ = false;
   int boxes_showing_ = 0;
   std::vector<HeldMessage> held_;
   bool quitting_ = false;

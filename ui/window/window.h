@@ -69,6 +69,10 @@ class Window : public virtual base::SupportWeakCallback {
   virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   // The first paint laid the tree out: the fade-in.
   virtual void OnLayoutReady();
+  // Once, after the first frame the user can see (for a layered window, the
+  // first presented with any alpha), from inside that present: work the
+  // first frame does not need can wait for it. Post anything long.
+  virtual void OnFirstVisibleFrame() {}
 
   HWND GetHWND() const { return hwnd_; }
   // The alpha the layered window is presented with (fades).
@@ -189,6 +193,8 @@ class Window : public virtual base::SupportWeakCallback {
   void Paint();
   // Hands the surface to a layered window, copying |dirty| at least.
   void PresentLayered(POINT position, SIZE size, const RECT& dirty, BLENDFUNCTION blend);
+  // The hook, and the first visible frame.
+  void FramePresented();
   // Resizes the window to an auto-sized root's estimate.
   void SizeToRoot();
   // Mouse routing.
@@ -237,6 +243,7 @@ class Window : public virtual base::SupportWeakCallback {
   bool releasing_capture_ = false;
   RECT last_paint_rect_{0, 0, 0, 0};
   int paint_count_ = 0;
+  bool first_visible_frame_seen_ = false;
 
  private:
   std::unique_ptr<Box> root_;

@@ -259,7 +259,14 @@ void Window::SetWindowAlpha(int alpha) {
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, window_alpha_, AC_SRC_ALPHA};
   POINT origin{0, 0};
   ::UpdateLayeredWindow(hwnd_, nullptr, nullptr, nullptr, render_->GetDC(), &origin, 0, &blend, ULW_ALPHA);
+  FramePresented();
+}
+
+void Window::FramePresented() {
   if (frame_presented_hook) frame_presented_hook(hwnd_, paint_count_, window_alpha_);
+  if (first_visible_frame_seen_ || (layered_ && window_alpha_ == 0)) return;
+  first_visible_frame_seen_ = true;
+  OnFirstVisibleFrame();
 }
 
 void Window::SubscribeWindowEvent(int type, EventHandler handler) {
@@ -702,7 +709,7 @@ void Window::Paint() {
     ::BitBlt(paint_dc_, update.left, update.top, update.right - update.left, update.bottom - update.top,
              render_->GetDC(), update.left, update.top, SRCCOPY);
   }
-  if (frame_presented_hook) frame_presented_hook(hwnd_, paint_count_, window_alpha_);
+  FramePresented();
 }
 
 void Window::SetFramePresentedHook(FramePresentedHook hook) { frame_presented_hook = hook; }
