@@ -80,6 +80,38 @@ def status_kib(pid, key):
     return 0
 
 
+def resident_breakdown(pid):
+    """The resident set by kind of mapping, KiB: {kind: kib} and the largest files."""
+    kinds, files = {}, {}
+    name = None
+    try:
+        lines = open("/proc/%d/smaps" % pid).read().splitlines()
+    except OSError:
+        return kinds, []
+    for line in lines:
+        head = line.split()
+        if head and "-" in head[0] and len(head) >= 5 and not head[0].endswith(":"):
+            name = head[5] if len(head) > 5 else ""
+        elif head and head[0] == "Rss:":
+            kib = int(head[1])
+            if not name or name.startswith("["):
+                kind = "anonymous (heaps, stacks, bitmaps)"
+            elif name.endswith((".ttf", ".otf", ".ttc")):
+                kind = "font files"
+            elif "/wine/" in name and name.endswith((".dll", ".drv", ".exe")):
+                kind = "Wine's DLLs"
+            elif ".so" in name:
+                kind = "Linux libraries"
+            elif name.lower().endswith(".exe"):
+                kind = "the program's image"
+            else:
+                kind = "other files"
+            kinds[kind] = kinds.get(kind, 0) + kib
+            if name and not name.startswith("["):
+                files[name] = files.get(name, 0) + kib
+    return kinds, sorted(files.items(), key=lambda f: -f[1])[:6]
+
+
 def threads_ticks(pid):
     """{tid: (name, processor ticks)} of the process's threads."""
     out = {}
@@ -149,8 +181,11 @@ def main():
         ui0, all0 = e2e.cpu_ticks(main_thread), e2e.cpu_ticks(process)
         threads0 = threads_ticks(pid)
         samples = []
+        at_peak = ({}, [])
         while time.time() - start < 600 and not w.entries("installer"):
             samples.append((time.time() - start, status_kib(pid, "VmRSS"), e2e.cpu_ticks(main_thread)))
+            if samples[-1][1] >= max(s[1] for s in samples):
+                at_peak = resident_breakdown(pid)
             time.sleep(0.5)
         seconds = time.time() - start
         ui1, all1 = e2e.cpu_ticks(main_thread), e2e.cpu_ticks(process)
@@ -168,6 +203,11 @@ def main():
         if rss:
             print("  during the download: min %.1f, median %.1f, max %.1f MiB over %d samples"
                   % (min(rss) / 1024.0, statistics.median(rss) / 1024.0, max(rss) / 1024.0, len(rss)))
+        if at_peak[0]:
+            print("  at the largest sample: " + ", ".join("%s %.1f MiB" % (k, v / 1024.0) for k, v in
+                                                          sorted(at_peak[0].items(), key=lambda i: -i[1])))
+            print("  largest files: " + ", ".join("%s %.1f MiB" % (os.path.basename(n), v / 1024.0)
+                                                  for n, v in at_peak[1]))
         print("UI thread processor time on the download page: %.1f ms per second (whole process %.1f ms per "
               "second)" % ((ui1 - ui0) * 1000.0 / TICKS / seconds, (all1 - all0) * 1000.0 / TICKS / seconds))
         print("  frames presented on the download page: %.1f per second" % ((frames1 - frames0) / seconds))
