@@ -3,7 +3,13 @@
 // time from process creation to that first frame, as the gallery does.
 // "--hold MS" keeps the window up that long, with a message loop: the
 // resident set of a windowed program at rest under Wine, for comparison.
+// "--text" also draws one line with GDI+ in the skin's face before the
+// frame: what the first text costs any program, apart from the wizard's
+// own work.
 #include <windows.h>
+
+#include <objidl.h>
+#include <gdiplus.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +18,12 @@
 #include "tools/bench/process_clock.h"
 
 int main(int argc, char** argv) {
+  const bool text = argc > 1 && std::strcmp(argv[1], "--text") == 0;
+  ULONG_PTR gdiplus = 0;
+  if (text) {
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&gdiplus, &input, nullptr);
+  }
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = ::DefWindowProcW;
@@ -34,6 +46,12 @@ int main(int argc, char** argv) {
   HGDIOBJ old = ::SelectObject(memory, bitmap);
   auto* pixels = static_cast<DWORD*>(bits);
   for (int i = 0; i < width * height; ++i) pixels[i] = 0xFFFFFFFF;  // opaque white
+  if (text) {
+    Gdiplus::Graphics graphics(memory);
+    Gdiplus::Font font(L"\u5FAE\u8F6F\u96C5\u9ED1", 14, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Gdiplus::SolidBrush ink(Gdiplus::Color(255, 0, 0, 0));
+    graphics.DrawString(L"Install Now", -1, &font, Gdiplus::PointF(280, 170), &ink);
+  }
   ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   POINT position{100, 100}, origin{0, 0};
   SIZE size{width, height};
@@ -55,5 +73,6 @@ int main(int argc, char** argv) {
   ::DeleteDC(memory);
   ::ReleaseDC(nullptr, screen);
   ::DestroyWindow(hwnd);
+  if (gdiplus) Gdiplus::GdiplusShutdown(gdiplus);
   return 0;
 }
