@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Drives the demo-rebranded VarnoSetup.exe for run_wizard_bench.sh; see there.
 
-Start: alternating runs of the bare layered-window program and of the wizard;
+Start: alternating runs of the bare layered-window program (also with one
+line of GDI+ text, the share any program with text pays) and of the wizard;
 each prints (the wizard through VARNO_DEMO_FRAME_LOG) the milliseconds from
 its process creation to a frame on the screen. The wizard fades in: its
 first frame is presented fully transparent, so the figure is its first frame
@@ -25,8 +26,8 @@ import wizard_e2e_test as e2e  # noqa: E402
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def bare_first_frame(bare):
-    out = subprocess.run(["wine", bare], capture_output=True, text=True, timeout=120).stdout
+def bare_first_frame(bare, *extra):
+    out = subprocess.run(["wine", bare] + list(extra), capture_output=True, text=True, timeout=120).stdout
     for line in out.splitlines():
         if line.startswith("firstframe "):
             return float(line.split()[1])
@@ -138,12 +139,15 @@ def main():
     # One of each first: the first start of a prefix loads and caches more.
     bare_first_frame(args.bare)
     wizard_frames(args, log)
-    bare, first, opaque = [], [], []
+    bare, texted, first, opaque = [], [], [], []
     for _ in range(args.runs):
         b = bare_first_frame(args.bare)
+        t = bare_first_frame(args.bare, "--text")
         w = wizard_frames(args, log)
         if b is not None:
             bare.append(b)
+        if t is not None:
+            texted.append(t)
         if w is not None:
             first.append(w[0])
             if w[1] is not None:
@@ -156,6 +160,9 @@ def main():
           "ratio %.2f (goal <= 1.30)" % (len(first), b, f, f / b))
     if opaque:
         print("  the wizard's fade-in ends (first opaque frame) at %.0f ms" % statistics.median(opaque))
+    if texted:
+        t = statistics.median(texted)
+        print("  the bare window drawing one GDI+ line first: %.0f ms (the wizard is %.2f times that)" % (t, f / t))
     print("  bare runs: %s" % " ".join("%.0f" % v for v in bare))
     print("  wizard runs: %s" % " ".join("%.0f" % v for v in first))
 
