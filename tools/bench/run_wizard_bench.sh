@@ -7,7 +7,7 @@
 # Usage: run_wizard_bench.sh [build dir] [runs, default 9] [download seconds, default 30]
 set -euo pipefail
 . "$(dirname "$0")/bench_env.sh" "${1:-}"
-cmake --build "$build" --target varno_demo_setup varno_demo bare_window -- -j2 >/dev/null
+cmake --build "$build" --target varno_demo_setup varno_demo bare_window download_bench -- -j2 >/dev/null
 bin=$build/bin
 work=$(mktemp -d /tmp/varno-wizard-bench.XXXXXX)
 . "$root/tools/demo/demo_servers.sh"
@@ -28,4 +28,6 @@ wine_env_start
 demo_servers_start "$work/servers" "$bin/varno_demo_installer.exe"
 demo_servers_trust "$bin/varno_demo_tool.exe"
 python3 "$root/tools/bench/wizard_bench.py" --setup "$bin/demo_setup/VarnoSetup.exe" \
-  --bare "$bin/bare_window.exe" --work "$work" --runs "${2:-9}" ${VARNO_BENCH_START_ONLY:+--start-only}
+  --bare "$bin/bare_window.exe" --work "$work" --runs "${2:-9}" ${VARNO_BENCH_START_ONLY:+--start-only} \
+  --downloader "$bin/download_bench.exe" \
+  --url "https://127.0.0.1:$VARNO_DEMO_TLS_PORT/download/varno/$(basename "$VARNO_DEMO_SERVED")"

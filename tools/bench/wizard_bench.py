@@ -73,6 +73,26 @@ def bare_resident_kib(bare):
     return kib
 
 
+def downloader_peak_kib(downloader, url, folder):
+    """Peak resident set of the downloader alone (no window, no skin) fetching |url| under Wine, and its
+    seconds; the share of the download's memory that no user interface can take away."""
+    os.makedirs(folder, exist_ok=True)
+    proc = subprocess.Popen(["wine", downloader, "download", url, e2e.wine_path(folder) + "\\"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    peak, pid, start = 0, None, time.time()
+    while proc.poll() is None and time.time() - start < 600:
+        pid = pid or e2e.linux_pid(os.path.basename(downloader))
+        if pid:
+            try:
+                peak = max(peak, status_kib(pid, "VmHWM"))
+            except OSError:
+                pass
+        time.sleep(0.5)
+    out = proc.communicate(timeout=60)[0]
+    ok = out.startswith("result 1 ")
+    return (peak if ok else 0), time.time() - start
+
+
 def status_kib(pid, key):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -132,6 +152,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--start-only", action="store_true")
+    parser.add_argument("--downloader", help="download_bench.exe, for the downloader-alone figure")
+    parser.add_argument("--url", help="what the wizard downloads")
     args = parser.parse_args()
     args.shots = os.path.join(args.work, "shots")
     log = os.path.join(args.work, "frames.txt")
@@ -225,6 +247,13 @@ def main():
         w.installed(120)
     finally:
         w.stop()
+    if args.downloader and args.url:
+        peak, seconds = downloader_peak_kib(args.downloader, args.url, os.path.join(args.work, "alone"))
+        if peak:
+            print("  the downloader alone (no window) fetching the same file: peak %.1f MiB in %.1f s"
+                  % (peak / 1024.0, seconds))
+        else:
+            print("  the downloader alone did not finish its download")
     return 0
 
 
