@@ -631,39 +631,53 @@ void HyperlinkText::SetLinkText(const std::wstring& markup) {
     if (!CreateHost()) return;
   }
   links_.clear();
+  // The whole text goes in at once, then the colours: each change makes the
+  // text services lay the text out again, and a change per span made a
+  // sentence with two links cost some 20 ms under Wine.
+  std::wstring text;
+  for (const LinkSpan& span : ParseLinkMarkup(markup)) {
+    const long start = static_cast<long>(text.size());
+    // Stored as the text services store it: a paragraph ends in one "\r".
+    for (size_t i = 0; i < span.text.size(); ++i) {
+      const wchar_t c = span.text[i];
+      if (c == L'\r' && i + 1 < span.text.size() && span.text[i + 1] == L'\n') continue;
+      text += c == L'\n' ? L'\r' : c;
+    }
+    const long end = static_cast<long>(text.size());
+    if (!span.name.empty() && end > start) links_.push_back(LinkRange{start, end, span.name});
+  }
   // The text is written by the program, not typed: lift the read-only bit
-  // for the time of the build.
+  // for the time of the build. The plain spans' colour and the centred
+  // paragraph are set as the defaults of the empty text, which the text
+  // then takes: two fewer layouts.
   host_->SetPropertyBit(TXTBIT_READONLY, false);
   host_->Services()->TxSetText(L"");
-  for (const LinkSpan& span : ParseLinkMarkup(markup)) AppendSpan(span.text, !span.name.empty(), span.name);
+  SetSpanFormat(false, SCF_DEFAULT);
   PARAFORMAT2 para{};
   para.cbSize = sizeof(para);
   para.dwMask = PFM_ALIGNMENT | PFM_RTLPARA;
   para.wAlignment = PFA_CENTER;
   if (ContainsRightToLeft(markup)) para.wEffects = PFE_RTLPARA;
-  SetSel(0, -1);
   Send(EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
+  host_->Services()->TxSetText(text.c_str());
+  for (const LinkRange& link : links_) {
+    SetSel(link.start, link.end);
+    SetSpanFormat(true, SCF_SELECTION);
+  }
   SetSel(0, 0);
   host_->SetPropertyBit(TXTBIT_READONLY, read_only_);
   UpdateTextRect();
   Invalidate();
 }
 
-void HyperlinkText::AppendSpan(const std::wstring& text, bool link, const std::wstring& name) {
-  const long start = GetTextLength();
-  SetSel(start, start);
-  Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-  const long end = GetTextLength();
-  if (end <= start) return;
-  SetSel(start, end);
+void HyperlinkText::SetSpanFormat(bool link, WPARAM scope) {
   CHARFORMAT2W cf{};
   cf.cbSize = sizeof(cf);
   cf.dwMask = CFM_COLOR | CFM_UNDERLINE;
   cf.dwEffects = link ? CFE_UNDERLINE : 0;
   const std::wstring& color = link ? link_color_ : (span_color_.empty() ? normal_color_ : span_color_);
   cf.crTextColor = ColorRefOf(color);
-  Send(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
-  if (link) links_.push_back(LinkRange{start, end, name});
+  Send(EM_SETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&cf));
 }
 
 std::wstring HyperlinkText::GetLinkName(const EventArgs* args) const {

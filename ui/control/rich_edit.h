@@ -174,7 +174,9 @@ class HyperlinkText : public RichEdit {
   const std::vector<LinkRange>& GetLinks() const { return links_; }
 
  private:
-  void AppendSpan(const std::wstring& text, bool link, const std::wstring& name);
+  // The link colour, underlined, or the plain spans' colour: for the
+  // selection or as the default (|scope|, an SCF_ value).
+  void SetSpanFormat(bool link, WPARAM scope);
 
   std::wstring link_color_;
   std::wstring span_color_;  // "normaltextcolor": the plain spans

@@ -16,6 +16,28 @@ namespace {
 
 using testing::Pixel;
 
+// The text services' own record of the formats, read through the control's
+// protected calls.
+struct FormatProbe : HyperlinkText {
+  static CHARFORMAT2W CharAt(HyperlinkText* text, long cp) {
+    text->SetSel(cp, cp + 1);
+    CHARFORMAT2W cf{};
+    cf.cbSize = sizeof(cf);
+    (text->*(&FormatProbe::Send))(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    return cf;
+  }
+  static WORD AlignmentAt(HyperlinkText* text, long cp) {
+    text->SetSel(cp, cp);
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof(pf);
+    (text->*(&FormatProbe::Send))(EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    return pf.wAlignment;
+  }
+  static COLORREF Colour(HyperlinkText* text, const wchar_t* name) {
+    return (text->*(&FormatProbe::MakeCharFormat))(name).crTextColor;
+  }
+};
+
 class RichEditTest : public testing::TreeTest {
  protected:
   void TearDown() override { PressKeys({}); }
@@ -201,6 +223,18 @@ TEST_F(RichEditTest, HyperlinkTextLinks) {
   EXPECT_EQ(text->GetLinks()[0].name, L"eula");
   EXPECT_EQ(text->GetLinks()[1].start, terms);
   EXPECT_EQ(text->GetLinks()[1].name, L"terms");
+  // Links underlined in the link colour, the rest plain in the normal one,
+  // every line centred.
+  const COLORREF link_colour = FormatProbe::Colour(text, L"blue");
+  const COLORREF plain_colour = FormatProbe::Colour(text, L"darkcolor");
+  ASSERT_NE(link_colour, plain_colour);
+  for (long cp : {0L, eula - 2, eula, eula + 3, eula + 5, terms, terms + 17, static_cast<long>(plain.size()) - 1}) {
+    const bool in_link = (cp >= eula && cp < eula + 4) || (cp >= terms && cp < terms + 18);
+    const CHARFORMAT2W cf = FormatProbe::CharAt(text, cp);
+    EXPECT_EQ((cf.dwEffects & CFE_UNDERLINE) != 0, in_link) << "underline at " << cp;
+    EXPECT_EQ(cf.crTextColor, in_link ? link_colour : plain_colour) << "colour at " << cp;
+  }
+  EXPECT_EQ(FormatProbe::AlignmentAt(text, 0), PFA_CENTER);
 
   std::vector<std::wstring> clicked;
   text->Subscribe(kEventCustomLinkClick, [&](EventArgs* args) {
@@ -233,6 +267,21 @@ TEST_F(RichEditTest, HyperlinkTextLinks) {
   window_.SetFocus(text);
   Type(text, L"xyz");
   EXPECT_EQ(text->GetText(), plain) << "typing changed the linked text";
+
+  // A second line: the link's place counts the line break as the text
+  // services do, one character, whatever the markup wrote.
+  for (const wchar_t* markup : {L"Read the\n{link:eula}EULA{/link}", L"Read the\r\n{link:eula}EULA{/link}"}) {
+    text->SetLinkText(markup);
+    ASSERT_EQ(text->GetLinks().size(), 1u);
+    EXPECT_EQ(text->GetLinks()[0].start, 9);
+    EXPECT_EQ(text->GetLinks()[0].end, 13);
+    EXPECT_TRUE(FormatProbe::CharAt(text, 9).dwEffects & CFE_UNDERLINE);
+    EXPECT_FALSE(FormatProbe::CharAt(text, 7).dwEffects & CFE_UNDERLINE);
+    EXPECT_EQ(FormatProbe::AlignmentAt(text, 10), PFA_CENTER);
+    const POINT second = text->PosFromChar(10);
+    probe.mouse_point = POINT{second.x + 2, second.y + 3};
+    EXPECT_EQ(text->GetLinkName(&probe), L"eula");
+  }
 
   // Malformed markup shows literally and records no link.
   text->SetLinkText(L"see {link:eula}EULA");
