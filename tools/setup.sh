@@ -13,7 +13,7 @@ packages=(
   wine wine64 wine32:i386
   xvfb xauth x11-utils x11-xserver-utils
   nginx-light openssl aria2 curl
-  imagemagick fonts-noto-core fonts-noto-cjk fonts-dejavu-core
+  imagemagick fonts-noto-core fonts-noto-cjk fonts-dejavu-core fonts-wqy-microhei
   clang-14 libclang-rt-14-dev googletest dpkg-dev icoutils binutils-mingw-w64-i686
   file xdotool osslsigncode xcompmgr xclip
   librsvg2-bin

@@ -4,11 +4,15 @@
 Fonts: Wine's GDI+ accepts only some of the fonts GDI uses, and which face
 GDI picks for the skin's faces depends on what the machine has. The skin's
 faces are therefore substituted by two families GDI+ accepts, copied into
-the prefix and registered: "Noto Sans CJK SC" for the Chinese-named default
-face (Latin, Greek, Cyrillic, Vietnamese and the CJK scripts) and "DejaVu
+the prefix and registered: "WenQuanYi Micro Hei" for the Chinese-named
+default face (Latin with its Central European letters, Greek, Cyrillic,
+Vietnamese and the CJK scripts, as Microsoft YaHei has them) and "DejaVu
 Sans" for the Latin-named ones (Latin, Greek, Cyrillic, Vietnamese, Arabic,
 Hebrew). Each links to fonts for the scripts it lacks, as Windows links its
-UI fonts, so every script of the string tables draws real glyphs.
+UI fonts. Wine's GDI+ does not follow those links, so the default face
+itself must hold every letter of the European tables: Noto Sans CJK lacks
+letters such as "ž", "ą" and some Greek and Cyrillic ones, which showed as
+boxes in Czech, Slovak, Polish, Greek and Ukrainian.
 
 Crashes: Wine's debugger prints the backtrace and ends the process instead
 of waiting on its crash dialog, which nobody answers under a test.
@@ -21,12 +25,13 @@ import shutil
 import sys
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/opentype/noto",
-             "/usr/share/fonts/truetype/noto"]
+             "/usr/share/fonts/truetype/noto", "/usr/share/fonts/truetype/wqy"]
 
 # (file, registered name)
 FONTS = [
     ("DejaVuSans.ttf", "DejaVu Sans (TrueType)"),
     ("DejaVuSans-Bold.ttf", "DejaVu Sans Bold (TrueType)"),
+    ("wqy-microhei.ttc", "WenQuanYi Micro Hei & WenQuanYi Micro Hei Mono (TrueType)"),
     ("NotoSansCJK-Regular.ttc", "Noto Sans CJK SC & Noto Sans CJK TC & Noto Sans CJK JP & Noto Sans CJK KR (TrueType)"),
     ("NotoSansCJK-Bold.ttc", "Noto Sans CJK SC Bold & Noto Sans CJK TC Bold & Noto Sans CJK JP Bold & Noto Sans CJK KR Bold (TrueType)"),
     ("NotoSansArabic-Regular.ttf", "Noto Sans Arabic (TrueType)"),
@@ -41,7 +46,7 @@ FONTS = [
     ("NotoSansMalayalam-Bold.ttf", "Noto Sans Malayalam Bold (TrueType)"),
 ]
 
-CJK = "Noto Sans CJK SC"
+CJK = "WenQuanYi Micro Hei"
 LATIN = "DejaVu Sans"
 
 SUBSTITUTES = {
