@@ -24,6 +24,9 @@ HMODULE LoadSystemLibrary(const wchar_t* dll) {
 }  // namespace
 
 void* ResolveLazyImport(const wchar_t* dll, const char* function, void** slot) {
+  // The caller's last error is kept: a first call of WSAGetLastError or
+  // GetLastError's peers must read what came before, not the loading's.
+  const DWORD last_error = ::GetLastError();
   HMODULE module = LoadSystemLibrary(dll);
   void* address = module ? reinterpret_cast<void*>(::GetProcAddress(module, function)) : nullptr;
   if (!address) {
@@ -31,6 +34,7 @@ void* ResolveLazyImport(const wchar_t* dll, const char* function, void** slot) {
     std::abort();
   }
   ::InterlockedExchangePointer(slot, address);
+  ::SetLastError(last_error);
   return address;
 }
 

@@ -23,7 +23,7 @@ namespace {
 // The taskbar progress and the folder browser need COM (OLE) on this thread.
 bool g_ole_started = false;
 // Lives while the UI framework is up; UI thread.
-std::unique_ptr<ui::RenderWarmUp> g_render_warm_up;
+std::unique_ptr<ui::FontWarmUp> g_font_warm_up;
 }  // namespace
 
 void MountResources() {
@@ -38,9 +38,9 @@ void StartUiFramework() {
   ui::GlobalResources::Startup(L"resources\\", nullptr, true, L"themes\\default", L"lang\\English");
   // A right-to-left language mirrors the framework from then on.
   LanguageCatalogue::SetRightToLeftHandler([](bool rtl) { ui::GlobalResources::SetRightToLeft(rtl); });
-  // The wizard's two faces, and the image decoders, are made ready while
-  // its window builds, not in its first paint.
-  g_render_warm_up = std::make_unique<ui::RenderWarmUp>(std::vector<std::wstring>{L"system_12", L"system_14"});
+  // The wizard's two faces are made while its window builds, not in its
+  // first paint.
+  g_font_warm_up = std::make_unique<ui::FontWarmUp>(std::vector<std::wstring>{L"system_12", L"system_14"});
 }
 
 void OpenWizardWindow() {
@@ -61,7 +61,7 @@ void OpenWizardWindow() {
 
 // Also closes the archive.
 void ShutdownUiFramework() {
-  g_render_warm_up.reset();
+  g_font_warm_up.reset();
   LanguageCatalogue::SetRightToLeftHandler(nullptr);
   ui::GlobalResources::Shutdown();
   if (g_ole_started) ::OleUninitialize();

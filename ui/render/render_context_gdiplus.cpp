@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <objidl.h>
-#include <shlwapi.h>
 #include <gdiplus.h>
 
 #include <algorithm>
@@ -748,28 +747,7 @@ void RenderContext_GdiPlus::FillPath(const IPath* path, const IBrush* brush) {
   graphics->FillPath(b->GetBrush(), p->GetPath());
 }
 
-namespace {
-
-// The first image GDI+ decodes loads and starts the system's codecs (under
-// Wine some 14 ms, and the first paint took it). A one-pixel PNG does it.
-void WarmUpImageDecoders() {
-  static const BYTE kPixel[] = {
-      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
-      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00,
-      0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
-      0x01, 0x7a, 0x5e, 0xab, 0x3f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-  // Some GDI+ builds decode through COM.
-  const bool com = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-  if (IStream* stream = ::SHCreateMemStream(kPixel, sizeof(kPixel))) {
-    delete Gdiplus::Bitmap::FromStream(stream);
-    stream->Release();
-  }
-  if (com) ::CoUninitialize();
-}
-
-}  // namespace
-
-RenderWarmUp::RenderWarmUp(const std::vector<std::wstring>& font_ids) {
+FontWarmUp::FontWarmUp(const std::vector<std::wstring>& font_ids) {
   // The records are read here: the global font table belongs to this thread.
   std::vector<LOGFONTW> fonts;
   for (const std::wstring& id : font_ids) {
@@ -788,13 +766,10 @@ RenderWarmUp::RenderWarmUp(const std::vector<std::wstring>& font_ids) {
       }
       ::DeleteDC(dc);
     }
-    // After the fonts, which the window needs first; done well before its
-    // first paint.
-    WarmUpImageDecoders();
   });
 }
 
-RenderWarmUp::~RenderWarmUp() {
+FontWarmUp::~FontWarmUp() {
   if (thread_.joinable()) thread_.join();
 }
 

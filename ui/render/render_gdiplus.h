@@ -208,20 +208,18 @@ class RenderFactory_GdiPlus : public IRenderFactory {
   std::unique_ptr<IRenderContext> CreateRenderContext() override;
 };
 
-// Makes the GDI+ fonts of |font_ids|, then has GDI+ start its image
-// decoders, on a thread of its own while the caller goes on building its
-// window, so that the first paint finds the fonts in the font cache and the
-// codecs loaded: under Wine the first GDI+ font of a face with font links
-// takes 100 to 170 ms, and the first decoded image some 14. Made and
-// destroyed on the UI thread, while GDI+ is up (between
-// GlobalResources::Startup and Shutdown); the destructor waits for the
-// thread. The fonts themselves are shared through the cache's lock.
-class RenderWarmUp {
+// Makes the GDI+ fonts of |font_ids| on a thread of its own while the
+// caller goes on building its window, so that the first paint finds them in
+// the font cache: under Wine the first GDI+ font of a face with font links
+// takes 100 to 170 ms. Made and destroyed on the UI thread, while GDI+ is up
+// (between GlobalResources::Startup and Shutdown); the destructor waits for
+// the thread. The fonts themselves are shared through the cache's lock.
+class FontWarmUp {
  public:
-  explicit RenderWarmUp(const std::vector<std::wstring>& font_ids);
-  ~RenderWarmUp();
-  RenderWarmUp(const RenderWarmUp&) = delete;
-  RenderWarmUp& operator=(const RenderWarmUp&) = delete;
+  explicit FontWarmUp(const std::vector<std::wstring>& font_ids);
+  ~FontWarmUp();
+  FontWarmUp(const FontWarmUp&) = delete;
+  FontWarmUp& operator=(const FontWarmUp&) = delete;
 
  private:
   std::thread thread_;
